@@ -191,9 +191,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("SQLite database file."),
-                                      QStringLiteral("PATH"));
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("SQLite database file, or a PostgreSQL database as\n"
+                       "postgresql://user:password@host:port/dbname (parts optional;\n"
+                       "?host=/socket/folder for a Unix socket)."),
+        QStringLiteral("PATH|URL"));
     const QCommandLineOption dataOption(QStringLiteral("data"),
                                         QStringLiteral("Reference data folder."),
                                         QStringLiteral("DIR"));
@@ -240,7 +243,7 @@ int main(int argc, char *argv[])
         return Ok;
     }
     if (!parser.isSet(dbOption))
-        return usage(QStringLiteral("缺少数据库文件：--db PATH"));
+        return usage(QStringLiteral("缺少数据库：--db PATH 或 --db postgresql://..."));
     if (parser.isSet(dataOption))
         TzCore::setDataDir(parser.value(dataOption));
 
